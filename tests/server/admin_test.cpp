@@ -1,0 +1,118 @@
+// The program as administrators and scripts run it, and what survives a killed publisher.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+
+#include "store.h"
+#include "support.h"
+
+namespace kxs {
+namespace {
+
+struct RunResult {
+  int code;
+  std::string output;
+};
+
+RunResult Exe(const std::string& args) {
+  const std::string cmd = std::string(KESTRIX_SERVER_EXE) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  const int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(AdminTest, KeysImportsAndRefusals) {
+  const auto dir = test::TempDir("admin");
+  const std::string key = (dir / "key.pem").string(), db = (dir / "k.db").string();
+
+  RunResult r = Exe("serve --port 0 --db " + db + " --key " + key);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.output.find("not found"), std::string::npos) << r.output;
+
+  ASSERT_EQ(Exe("genkey " + key).code, 0);
+  struct stat st{};
+  ASSERT_EQ(stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream pem(key);
+  std::string first;
+  std::getline(pem, first);
+  EXPECT_EQ(first, "-----BEGIN PRIVATE KEY-----");  // PKCS#8
+  EXPECT_NE(Exe("genkey " + key).code, 0);           // never overwritten
+
+  const std::string defs = std::string(KESTRIX_SOURCE_DIR) + "/packaging/definitions";
+  r = Exe("import " + defs + " --db " + db + " --at \"5/5/2026 5:05:05 PM\"");
+  ASSERT_EQ(r.code, 0) << r.output;
+  // 3 programs, 7 files less the 2 that are programs, 6 registry, 3 cookies, 3 folders, 8 safe.
+  EXPECT_NE(r.output.find("28 added at 5/5/2026 5:05:05 PM"), std::string::npos) << r.output;
+  r = Exe("import " + defs + " --db " + db);
+  EXPECT_NE(r.output.find("nothing new (28 already live"), std::string::npos) << r.output;
+
+  r = Exe("publish REG \"2^SOFTWARE\\X^=X|2^SOFTWARE\\X|Adware\" --db " + db + " --at \"5/5/2026 5:05:05 PM\"");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.output.find("at 5/5/2026 5:05:06 PM"), std::string::npos) << r.output;
+  EXPECT_NE(Exe("publish REG \"no fields\" --db " + db).code, 0);
+  EXPECT_EQ(Exe("withdraw SDIR \"SDIR|Windows|[windir]|\" --db " + db).code, 0);
+  EXPECT_NE(Exe("withdraw SDIR \"SDIR|Windows|[windir]|\" --db " + db).code, 0);  // no longer live
+  r = Exe("list --db " + db);
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 29);
+  EXPECT_EQ(Exe("frobnicate").code, 2);
+}
+
+TEST(DurabilityTest, KilledPublisherLosesNoCommittedDefinition) {
+  const auto dir = test::TempDir("kill");
+  const std::string db = (dir / "k.db").string();
+  SqliteStore(db, 1).Publish({{"FILE", "first.dll=F|[system]"}}, NowLocal());
+  int pipe_fd[2];
+  ASSERT_EQ(pipe(pipe_fd), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fd[0]);
+    SqliteStore store(db, 1);
+    for (int i = 0;; ++i) {
+      const auto c = store.Publish({{"FILE", "f" + std::to_string(i) + ".dll=T|[system]"}, {"COOK", "s" + std::to_string(i) + ".example"}},
+                                   NowLocal());
+      const std::string line = std::to_string(c.rows.front().id) + " " + std::to_string(c.rows.back().id) + "\n";
+      if (write(pipe_fd[1], line.data(), line.size()) < 0) _exit(1);
+    }
+  }
+  close(pipe_fd[1]);
+  std::string reported;
+  char buf[4096];
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until) {
+    const ssize_t n = read(pipe_fd[0], buf, sizeof buf);
+    if (n <= 0) break;
+    reported.append(buf, static_cast<size_t>(n));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(pipe_fd[0]);
+  reported.erase(reported.rfind('\n') + 1);  // a half-written last line says nothing
+
+  std::set<int64_t> present;
+  SqliteStore store(db, 1);
+  for (const Definition& d : store.All()) present.insert(d.id);
+  std::istringstream in(reported);
+  int64_t a, b;
+  size_t changes = 0;
+  while (in >> a >> b) {
+    ++changes;
+    EXPECT_TRUE(present.count(a) && present.count(b)) << a << " " << b;
+  }
+  EXPECT_GT(changes, 5u);
+  // A change is whole: each commit added both of its rows or neither.
+  EXPECT_EQ((present.size() - 1) % 2, 0u);
+  // The database still takes changes after the kill.
+  EXPECT_FALSE(store.Publish({{"FILE", "after.dll=A|[system]"}}, NowLocal()).rows.empty());
+}
+
+}  // namespace
+}  // namespace kxs
